@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -115,6 +117,49 @@ private:
     QTcpServer m_server;
 };
 
+// An https:// service on loopback whose certificate nobody trusts (self-signed, made for these tests): the
+// program must end the handshake, so no request is ever decrypted here.
+class UntrustedTlsListener : public QTcpServer
+{
+public:
+    UntrustedTlsListener()
+    {
+        QFile cert(QStringLiteral(VYRA_UI_TEST_DATA_DIR "/untrusted-service.crt"));
+        QFile key(QStringLiteral(VYRA_UI_TEST_DATA_DIR "/untrusted-service.key"));
+        if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+            m_cert = QSslCertificate(cert.readAll());
+            m_key = QSslKey(key.readAll(), QSsl::Rsa);
+        }
+        listen(QHostAddress::LocalHost, 0);
+    }
+    bool ready() const { return !m_cert.isNull() && !m_key.isNull() && isListening(); }
+    QString uri() const { return QStringLiteral("https://127.0.0.1:%1").arg(serverPort()); }
+    int connections = 0;
+    int handshakes = 0;
+    qint64 received = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(descriptor)) {
+            delete s;
+            return;
+        }
+        ++connections;
+        s->setLocalCertificate(m_cert);
+        s->setPrivateKey(m_key);
+        connect(s, &QSslSocket::encrypted, this, [this] { ++handshakes; });
+        connect(s, &QSslSocket::readyRead, this, [this, s] { received += s->readAll().size(); });
+        connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+        s->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_cert;
+    QSslKey m_key;
+};
+
 qint64 statusKiB(qint64 pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -203,6 +248,7 @@ class TestUiSignIn : public QObject
     Listener m_redirect{Listener::Redirect};
     Listener m_drip{Listener::Drip};
     Listener m_flood{Listener::Flood};
+    UntrustedTlsListener m_tls;
 
     std::unique_ptr<Simulator::SimulatedUnit> makeUnit(bool encrypted, quint16 announcePort)
     {
@@ -252,6 +298,7 @@ private slots:
         QVERIFY2(QFile::exists(qEnvironmentVariable("VYRA_BUILD_DIR") + "/bin/VYRA_Control_App"),
                  "the application is not built");
         QVERIFY(m_service.start());
+        QVERIFY(m_tls.ready());
         m_redirect.location = m_trap.uri() + "/oauth/token";
 
         m_unit = makeUnit(true, 0);
@@ -293,6 +340,10 @@ private slots:
         QTest::newRow("file") << false << "file:///etc/passwd" << scheme << "";
         QTest::newRow("user info") << false << "http://user:secret@127.0.0.1:TRAPPORT/mcls" << userInfo << "";
         QTest::newRow("malformed") << false << "http//127.0.0.1:TRAPPORT" << malformed << "";
+        // Allowed as an address, refused by the platform's certificate checks: nothing goes through.
+        QTest::newRow("https, untrusted certificate") << false << "TLS"
+                                                      << ""
+                                                      << "Server unreachable";
         QTest::newRow("redirect") << false << "REDIRECT"
                                   << ""
                                   << "Server unreachable";
@@ -319,7 +370,8 @@ private slots:
             .replace("REDIRECT", m_redirect.uri())
             .replace("DRIP", m_drip.uri())
             .replace("FLOOD", m_flood.uri())
-            .replace("SERVICE", m_service.uri());
+            .replace("SERVICE", m_service.uri())
+            .replace("TLS", m_tls.uri());
 
         // A plain-text unit is reached only when discovered: it gets a program of its own.
         RunningApp plainApp;
@@ -393,6 +445,11 @@ private slots:
             QVERIFY(m_redirect.connections > 0);
             QCOMPARE(m_trap.connections, 0);
         }
+        if (serviceUri == m_tls.uri()) {
+            QVERIFY(m_tls.connections > 0);
+            QCOMPARE(m_tls.handshakes, 0);
+            QCOMPARE(m_tls.received, 0);
+        }
         if (serviceUri == m_drip.uri())
             QCOMPARE(m_drip.connections, dripBefore + 1);
         if (serviceUri == m_flood.uri()) {
@@ -402,6 +459,7 @@ private slots:
             QVERIFY2(m_flood.sent < 100 * 1024 * 1024, qPrintable(QString::number(m_flood.sent)));
             const qint64 peakAfter = statusKiB(pid, "VmHWM:");
             QVERIFY(peakBefore > 0 && peakAfter > 0);
+            qInfo("Program's peak memory: %lld KiB before, %lld KiB after", peakBefore, peakAfter);
             QVERIFY2(peakAfter - peakBefore < 64 * 1024,
                      qPrintable(QString("peak %1 KiB -> %2 KiB").arg(peakBefore).arg(peakAfter)));
         }
